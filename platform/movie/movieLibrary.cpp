@@ -1,0 +1,4 @@
+#include "movieLibrary.h"
+
+bool movieLibraryIsOpen() { return false; }
+void movieLibraryClose() {}

@@ -1,0 +1,4 @@
+#include "soundLibrary.h"
+
+bool soundLibraryIsOpen() { return false; }
+void soundLibraryClose() {}

@@ -1,0 +1,8 @@
+#include "ofMain.h"
+#include "testApp.h"
+
+int main(int, char**) {
+    ofAppGlutWindow window;
+    ofSetupOpenGL(&window, 1024, 768, OF_WINDOW);
+    ofRunApp(new testApp());
+}

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "RecordingRenderer.h"
+#include "ofKitState.h"
+#include "testApp.h"
+
+// Every allocation of this test binary is counted, to see that deleting through any base frees
+// the object's own storage exactly once.
+namespace {
+int deletes = 0;
+void* lastFreed = nullptr;
+}  // namespace
+
+void* operator new(std::size_t n) {
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    ++deletes;
+    lastFreed = p;
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+
+namespace {
+template <class Base>
+void deleteThrough() {
+    testApp* app = new testApp;  // never set up: the records are never read
+    Base* base = app;
+    int before = deletes;
+    delete base;
+    EXPECT_EQ(deletes, before + 1);
+    EXPECT_EQ(lastFreed, static_cast<void*>(app));
+}
+
+TEST(ApplicationObject, DeletingThroughAnyBaseFreesItOnce) {
+    deleteThrough<testApp>();
+    deleteThrough<ofBaseApp>();
+    deleteThrough<ofBaseSoundInput>();
+    deleteThrough<ofBaseSoundOutput>();
+}
+
+class Logger : public ::testing::Test {
+protected:
+    void SetUp() override { ofResetKitState(); }
+    void TearDown() override { ofResetKitState(); }
+
+    void logAll() {
+        ::testing::internal::CaptureStdout();
+        ::testing::internal::CaptureStderr();
+        ofLog(OF_LOG_VERBOSE, "v");
+        ofLog(OF_LOG_NOTICE, "n");
+        ofLog(OF_LOG_WARNING, "w %d", 1);
+        ofLog(OF_LOG_ERROR, "Error: %s\n", "e");
+        ofLog(OF_LOG_FATAL_ERROR, "f");
+        std::fflush(stdout);
+        out = ::testing::internal::GetCapturedStdout();
+        err = ::testing::internal::GetCapturedStderr();
+    }
+    std::string out, err;
+};
+
+TEST_F(Logger, DefaultShowsWarningsOnStdoutAndErrorsOnStderr) {
+    logAll();
+    EXPECT_EQ(out, "OF: warning: w 1\n");
+    EXPECT_EQ(err, "OF: error: Error: e\nOF: fatal error: f\n");
+}
+
+TEST_F(Logger, LevelsFilter) {
+    ofSetLogLevel(OF_LOG_VERBOSE);
+    logAll();
+    EXPECT_EQ(out, "OF: verbose: v\nOF: notice: n\nOF: warning: w 1\n");
+    ofSetLogLevel(OF_LOG_FATAL_ERROR);
+    logAll();
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "OF: fatal error: f\n");
+    ofSetLogLevel(OF_LOG_SILENT);
+    logAll();
+    EXPECT_EQ(out + err, "");
+}
+
+// A window that creates nothing, so start-up runs without GLUT or a GL context.
+class NoWindow : public ofAppBaseWindow {
+public:
+    void setupOpenGL(int, int, int) override {}
+    void initializeWindow() override {}
+    void runAppViaInfiniteLoop(ofBaseApp*) override {}
+};
+
+TEST_F(Logger, AFailedExtensionLoadIsLoggedAndStartUpGoesOn) {
+    NoWindow window;
+    ::testing::internal::CaptureStderr();
+    ofSetupOpenGL(&window, 64, 64, OF_WINDOW);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.rfind("OF: error: Error: ", 0), 0u) << err;
+    EXPECT_NE(ofGetCurrentRenderer(), nullptr);
+}
+
+// The real start-up on a real GLUT window, in a child process because the run ends the process.
+class Witness : public ofBaseApp {
+public:
+    explicit Witness(int unseededFirst) : unseededFirst_(unseededFirst) {
+        mouseX = 5;  // the kit puts the pointer back to (0, 0) when it takes the object over
+        mouseY = 6;
+    }
+    ~Witness() override { say("destroyed"); }
+
+    void setup() override {
+        char cwd[PATH_MAX], exe[PATH_MAX] = {};
+        bool cwdOk = getcwd(cwd, sizeof cwd) && readlink("/proc/self/exe", exe, sizeof exe - 1) > 0 &&
+                     ofFolderOfPath(exe) == cwd;
+        bool seeded = std::rand() != unseededFirst_;
+        std::fprintf(stderr, "setup %d,%d%s%s\n", mouseX, mouseY, seeded ? " seeded" : "",
+                     cwdOk ? " cwd" : "");
+    }
+    void update() override {
+        if (!drawn_) say("update");
+    }
+    void draw() override {
+        if (drawn_) return;
+        drawn_ = true;
+        say("draw");
+        ofAppGlutWindow::keyboard_cb(27, 0, 0);
+    }
+    void keyPressed(int key) override { std::fprintf(stderr, "keyPressed %d\n", key); }
+    void exit() override { say("exit"); }
+
+private:
+    static void say(const char* what) { std::fprintf(stderr, "%s\n", what); }
+    int unseededFirst_;
+    bool drawn_ = false;
+};
+
+TEST(StartUp, SetupOnceThenUpdateThenTheLoopUntilEscapeThenExitThenDelete) {
+    if (!std::getenv("DISPLAY")) GTEST_FAIL() << "needs an X display (scripts/run-tests starts one)";
+    EXPECT_EXIT(
+        {
+            std::srand(1);
+            int first = std::rand();
+            std::srand(1);
+            static ofAppGlutWindow window;
+            ofSetupOpenGL(&window, 64, 48, OF_WINDOW);
+            ofRunApp(new Witness(first));
+        },
+        ::testing::ExitedWithCode(0), "^setup 0,0 seeded cwd\nupdate\ndraw\nkeyPressed 27\nexit\ndestroyed\n$");
+}
+}  // namespace
