@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -13,29 +14,32 @@
 // the object's own storage exactly once.
 namespace {
 int deletes = 0;
-void* lastFreed = nullptr;
+std::uintptr_t lastFreed = 0;
+
+void countedFree(void* p) {
+    ++deletes;
+    lastFreed = reinterpret_cast<std::uintptr_t>(p);
+    std::free(p);
+}
 }  // namespace
 
 void* operator new(std::size_t n) {
     if (void* p = std::malloc(n ? n : 1)) return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept {
-    ++deletes;
-    lastFreed = p;
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p) noexcept { countedFree(p); }
+void operator delete(void* p, std::size_t) noexcept { countedFree(p); }
 
 namespace {
 template <class Base>
 void deleteThrough() {
     testApp* app = new testApp;  // never set up: the records are never read
+    auto address = reinterpret_cast<std::uintptr_t>(app);
     Base* base = app;
     int before = deletes;
     delete base;
     EXPECT_EQ(deletes, before + 1);
-    EXPECT_EQ(lastFreed, static_cast<void*>(app));
+    EXPECT_EQ(lastFreed, address);
 }
 
 TEST(ApplicationObject, DeletingThroughAnyBaseFreesItOnce) {
