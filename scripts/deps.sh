@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make pkg-config
-  freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxtst-dev
+  freeglut3-dev libglew-dev libglu1-mesa-dev libgl1-mesa-dri libx11-dev libxtst-dev libxres-dev
   googletest libgtest-dev libbenchmark-dev
   xvfb xdotool x11-utils
   python3 python3-gi gir1.2-gtk-3.0
