@@ -9,15 +9,15 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "gl_driver_leaks.h"
 #include "ofKitState.h"
 #include "ofMain.h"
-#include "private_xvfb.h"
+#include "xharness.h"
 
 namespace {
 
@@ -171,27 +171,24 @@ std::vector<Layer> redTriangle(const Tri& t) { return {{t, 0}}; }
 class GlWindow : public ::testing::Environment {
 public:
     void SetUp() override {
-        std::string error = xvfb_.start();
-        ASSERT_TRUE(error.empty())
-            << "could not start a private X server for the GL tests: " << error;
-        setenv("DISPLAY", xvfb_.display().c_str(), 1);
+        xvfb_.emplace();
+        setenv("DISPLAY", xvfb_->display().c_str(), 1);
         ofSetupOpenGL(&window_, kWindowWidth, kWindowHeight, OF_WINDOW);
         // Let the window map, as the program's does before its first frame. GLUT handles no
         // events without a display callback; the tests draw by themselves.
         glutDisplayFunc([] {});
         for (int i = 0; i < 5; ++i) glutMainLoopEvent();
-        keepLoadedLibrariesMapped();
         open_ = true;
     }
     void TearDown() override {
         // Close the connection before the server goes, or Xlib ends the process on the lost link.
         if (open_) glutExit();
         open_ = false;
-        xvfb_.stop();
+        xvfb_.reset();
     }
 
 private:
-    PrivateXvfb xvfb_;
+    std::optional<xh::XServer> xvfb_;
     ofAppGlutWindow window_;
     bool open_ = false;
 };

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "ofMain.h"
+#include "xharness.h"
 
 namespace {
 // The real start-up on a real GLUT window, in a child process because the run ends the process.
@@ -44,9 +45,10 @@ private:
 };
 
 TEST(StartUp, SetupOnceThenUpdateThenTheLoopUntilEscapeThenExitThenDelete) {
-    if (!std::getenv("DISPLAY")) GTEST_FAIL() << "needs an X display (scripts/run-tests starts one)";
+    xh::XServer server;
     EXPECT_EXIT(
         {
+            setenv("DISPLAY", server.display().c_str(), 1);
             std::srand(1);
             int first = std::rand();
             std::srand(1);
