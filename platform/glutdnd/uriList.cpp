@@ -1,3 +1,5 @@
+// Decoding of text/uri-list into local paths: what is kept and what is skipped is in uriList.h.
+// Only the list is parsed here; nothing touches the file system.
 #include "uriList.h"
 
 #include <optional>

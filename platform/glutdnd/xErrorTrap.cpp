@@ -1,3 +1,5 @@
+// The error trap around the drop code's own X requests; see xErrorTrap.h. It changes nothing for
+// requests made by anyone else.
 #include "xErrorTrap.h"
 
 namespace {

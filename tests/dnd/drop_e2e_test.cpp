@@ -277,6 +277,8 @@ TEST_F(DropTest, GtkDragReachesTheKitApplication) {
     o.argv = {"/usr/bin/python3", DND_GTK_SOURCE, "700", "300", "file:///tmp/gtk%20dragged.txt",
               "file:///tmp/second"};
     o.display = server_->display();
+    // X11 whatever the session offers, and no accessibility bus to wait for.
+    o.env = {{"GDK_BACKEND", "x11"}, {"NO_AT_BRIDGE", "1"}};
     xh::Process gtk(o);
     auto ready = gtk.readLine();
     if (!ready || ready->rfind("ready ", 0) != 0) {
