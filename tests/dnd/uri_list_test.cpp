@@ -1,6 +1,7 @@
 // The text/uri-list decoder: which entries become paths, and how they are decoded.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ struct Case {
     std::string list;
     Paths paths;
 };
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 // Lists shaped as sources send them, and the paths that must come out.
 const Case kCases[] = {
