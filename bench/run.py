@@ -2,32 +2,40 @@
 """Benchmark the triangle sketch against the bare-GLUT reference program.
 
 Neither program takes options, so both are driven from outside. For each kind
-of figure the sketch and the reference are started once each, every one on a
+of figure the sketch and the reference are started once each, each on a
 private Xvfb of its own, shrunk with `xdotool windowsize` where the kind asks
 for it, and then run alternately in slices: one is continued (SIGCONT) while
 the other stands stopped (SIGSTOP). A round is one slice of each, in an order
-that alternates from round to round. At the end both are ended with Escape and
-must exit with status 0.
+that alternates from round to round. At the end both are ended with Escape
+and must exit with status 0.
+
+Both start from the same triangles: the preloaded libfixed-seed.so pins the
+seed that each passes to srand, and from there both move their triangles
+alike, update by update. So the two programs can be compared over the same
+updates, where Mesa has the same triangles to draw: that is what makes a
+difference of a few per cent visible at all.
 
 Updates are counted as the lines the programs print. Their standard output is
-a pipe, which the C library fills in whole buffers, so the line count is exact
-at the moment a buffer arrives: every figure is taken between the first and
-the last buffer that arrive within a slice, together with the CPU time
-(/proc/PID/task/*/schedstat, nanoseconds) and the allocation count read at
-those moments. Start-up and exit fall outside every slice and so cancel.
+a pipe, which the C library fills in whole buffers, so the count is exact at
+the moment a buffer arrives; there the script reads the running time, the CPU
+time (/proc/PID/task/*/schedstat) and the allocation count. The range of
+updates that both programs ran is cut into one part per round, and each
+program's figure for a part is interpolated from those readings. Start-up and
+exit lie outside every part.
 
   rate    updates per second at 1024 x 768 (llvmpipe with its default threads)
   cpu     CPU time per update with the window shrunk to 8 x 8 and llvmpipe
           rendering in the calling thread (LP_NUM_THREADS=0), so what is left
           is the per-update overhead
-  allocs  heap allocations per update, counted by the preloaded
-          liballoc-counter.so (8 x 8, LP_NUM_THREADS=0)
+  allocs  heap allocations per update at 1024 x 768, counted by the preloaded
+          liballoc-counter.so; taken over the whole common range, since counts
+          are exact
 
-The X servers, the programs and this script each keep to CPUs of their own:
-on a virtual machine the speed of a process that wanders between CPUs varies
-by a third, which would drown a difference of a few per cent. The medians over
-the rounds are printed, with the median of the rounds' ratios sketch /
-reference.
+For cpu the X servers, the programs and this script keep to CPUs of their
+own: a process that wanders between the CPUs of a virtual machine varies in
+speed by a third. A multi-threaded llvmpipe is left to the scheduler. Printed
+are the medians of the parts and the median of the parts' ratios sketch /
+reference, with its interquartile range. Run on an otherwise idle machine.
 """
 
 import argparse
@@ -50,6 +58,10 @@ REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 # allocations per update no more than the reference's.
 RATE_MIN = 0.97
 CPU_MAX = 1.03
+# Interpolating between buffers leaves a few hundredths of an allocation per
+# update; one allocation per frame of the program's own shows as 1.
+ALLOC_SLACK = 0.1
+ALLOC_ROUNDS = 4
 
 KINDS = ("rate", "cpu", "allocs")
 # Per kind: window size, llvmpipe in the calling thread, allocation counter.
@@ -70,12 +82,16 @@ def pinned(cpus):
 
 
 def placement():
-    """CPUs for the X servers, this script, single- and multi-threaded runs."""
+    """CPUs for the X servers, this script, and single-threaded programs.
+
+    A multi-threaded llvmpipe is left to the scheduler: bound to fewer CPUs
+    than it has threads it ran slower and less evenly.
+    """
     cpus = sorted(os.sched_getaffinity(0))
     if len(cpus) < 3:
-        return {"server": None, "script": None, "single": None, "multi": None}
+        return dict.fromkeys(("server", "script", "single", "all"))
     return {"server": {cpus[-1]}, "script": {cpus[-2]}, "single": {cpus[-3]},
-            "multi": set(cpus[:-2][:int(os.environ.get("EXP_CORES", "99"))])}
+            "all": set(cpus)}
 
 
 class Xvfb:
@@ -138,31 +154,39 @@ class Program:
     def __init__(self, name, exe, kind, cpus, server_cpus, preload, counter, tmp):
         self.name = name
         self.exe = exe
-        self.size, single_thread, counted = SETUP[kind]
+        self.size = SETUP[kind][0]
         self.lines = 0
+        self.marks = []  # (updates, running time, cpu, allocs) at each buffer in a slice
+        self.running = 0.0  # seconds run in the slices so far
         self.proc = None
+        self.count_file = None
+        self.err_path = os.path.join(tmp, f"{name}.stderr")
         self.xvfb = Xvfb(server_cpus)
+        try:
+            self._start(kind, cpus, preload, counter, tmp)
+        except BaseException:
+            self.close()
+            raise
+
+    def _start(self, kind, cpus, preload, counter, tmp):
+        _, single_thread, counted = SETUP[kind]
         self.xenv = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
         self.xenv["DISPLAY"] = self.xvfb.display
         env = dict(self.xenv)
         env.pop("LP_NUM_THREADS", None)
         if single_thread:
             env["LP_NUM_THREADS"] = "0"
-        elif os.environ.get("EXP_LP"):
-            env["LP_NUM_THREADS"] = os.environ["EXP_LP"]
-        self.count_file = None
         preload = list(preload)
         if counted:
-            self.count_file = os.path.join(tmp, f"{name}.allocs")
+            self.count_file = os.path.join(tmp, f"{self.name}.allocs")
             preload.append(counter)
             env["ALLOC_COUNTER_FILE"] = self.count_file
         if preload:
             env["LD_PRELOAD"] = ":".join(preload)
-        self.err_path = os.path.join(tmp, f"{name}.stderr")
         read_fd, write_fd = os.pipe()
         try:
             with open(self.err_path, "wb") as err:
-                self.proc = subprocess.Popen([exe], stdin=subprocess.DEVNULL, stdout=write_fd,
+                self.proc = subprocess.Popen([self.exe], stdin=subprocess.DEVNULL, stdout=write_fd,
                                              stderr=err, env=env, cwd=tmp,
                                              preexec_fn=pinned(cpus))
         finally:
@@ -175,12 +199,21 @@ class Program:
         self._run_for(0.5)
         self.pause()
 
+    def stderr_tail(self):
+        try:
+            with open(self.err_path, "rb") as f:
+                text = f.read()[-2000:].decode(errors="replace").strip()
+        except OSError:
+            return ""
+        return f"; its standard error:\n{text}" if text else ""
+
     def _await_window(self):
         deadline = time.monotonic() + 20
         while time.monotonic() < deadline:
             self.drain()
             if self.proc.poll() is not None:
-                raise BenchError(f"{self.exe}: exited early with {self.proc.returncode}")
+                raise BenchError(f"{self.exe}: exited early with {self.proc.returncode}"
+                                 f"{self.stderr_tail()}")
             wins = viewable_windows(self.xenv)
             if wins:
                 return wins[0]
@@ -253,11 +286,13 @@ class Program:
         self.drain()
 
     def slice(self, seconds):
-        """Runs one slice; returns (updates, wall, cpu, allocs) in it."""
+        """Runs one slice; returns (updates, running time, cpu, allocs) in it,
+        or None when fewer than two buffers came."""
         self.drain()
         self.proc.send_signal(signal.SIGCONT)
+        resumed = time.monotonic()
         marks = []
-        deadline = time.monotonic() + seconds
+        deadline = resumed + seconds
         while True:
             left = deadline - time.monotonic()
             if left <= 0:
@@ -265,13 +300,16 @@ class Program:
             ready, _, _ = select.select([self.out], [], [], left)
             if ready and self.drain():
                 # Read at once, while the buffer that just came is the last one.
-                marks.append((self.lines, time.monotonic(), self.cpu(), self.allocs()))
+                now = time.monotonic()
+                marks.append((self.lines, self.running + now - resumed, self.cpu(),
+                              self.allocs()))
+        self.running += time.monotonic() - resumed
         self.pause()
+        self.marks.extend(marks)
         if self.proc.poll() is not None:
             raise BenchError(f"{self.exe}: exited during the run")
         if len(marks) < 2:
-            raise BenchError(f"{self.exe}: fewer than two output buffers in a "
-                             f"{seconds:g} s slice; make the slices longer")
+            return None
         first, last = marks[0], marks[-1]
         return tuple(b - a for a, b in zip(first, last))
 
@@ -289,7 +327,8 @@ class Program:
             self._run_for(0.01)
         self.drain()
         if self.proc.returncode != 0:
-            raise BenchError(f"{self.exe}: exit status {self.proc.returncode}")
+            raise BenchError(f"{self.exe}: exit status {self.proc.returncode}"
+                             f"{self.stderr_tail()}")
 
     def close(self):
         if self.proc is not None and self.proc.poll() is None:
@@ -310,31 +349,72 @@ def figure(kind, updates, wall, cpu, allocs):
     return allocs / updates
 
 
+def at(marks, update, field):
+    """A mark's field at the given update, interpolated between buffers."""
+    for m0, m1 in zip(marks, marks[1:]):
+        if m0[0] <= update <= m1[0]:
+            if m1[0] == m0[0]:
+                return m0[field]
+            return m0[field] + (m1[field] - m0[field]) * (update - m0[0]) / (m1[0] - m0[0])
+    raise ValueError("update outside the marks")
+
+
+def aligned(kind, a, b, parts):
+    """Figures of a and b over the same ranges of updates.
+
+    With the seed pinned, both programs draw the same triangles at the same
+    update, so over a common range of updates Mesa's share of the work is the
+    same and what differs is the programs' own. The common range is cut into
+    `parts` equal ranges; returns a list of (figure of a, figure of b).
+    """
+    if len(a.marks) < 2 or len(b.marks) < 2:
+        raise BenchError("too few output buffers; make the slices longer")
+    lo = max(a.marks[0][0], b.marks[0][0])
+    hi = min(a.marks[-1][0], b.marks[-1][0])
+    if hi - lo < parts:
+        raise BenchError("the two programs ran over no common range of updates")
+    field = {"rate": 1, "cpu": 2, "allocs": 3}[kind]
+    bounds = [lo + (hi - lo) * i / parts for i in range(parts + 1)]
+    out = []
+    for u0, u1 in zip(bounds, bounds[1:]):
+        pair = []
+        for p in (a, b):
+            delta = at(p.marks, u1, field) - at(p.marks, u0, field)
+            pair.append((u1 - u0) / delta if kind == "rate" else delta / (u1 - u0))
+        out.append(tuple(pair))
+    return out
+
+
 def run_kind(kind, args, cpus, report):
-    """Per-round figures of one kind: {name: [figure per round]}."""
+    """Figures of one kind per range of updates, and over the whole range."""
     names = ("sketch", "reference")
     exes = {"sketch": args.sketch, "reference": args.reference}
     slice_s = args.slice if SETUP[kind][1] else args.rate_slice
+    rounds = min(args.rounds, ALLOC_ROUNDS) if kind == "allocs" else args.rounds
     programs = {}
-    results = {name: [] for name in names}
     with tempfile.TemporaryDirectory(prefix="sketch-bench-") as tmp:
         try:
             for name in names:
+                single = SETUP[kind][1]
                 programs[name] = Program(name, exes[name], kind,
-                                         cpus["single" if SETUP[kind][1] else "multi"],
-                                         cpus["server"], args.preload, args.counter, tmp)
-            for r in range(args.rounds):
+                                         cpus["single"] if single else cpus["all"],
+                                         cpus["server"] if single else cpus["all"],
+                                         args.preload, args.counter, tmp)
+            for r in range(rounds):
                 order = names if r % 2 == 0 else names[::-1]
                 for name in order:
-                    value = figure(kind, *programs[name].slice(slice_s))
-                    results[name].append(value)
-                    report(f"round {r + 1:2} {kind:6} {name:9} {fmt(kind, value)}")
+                    got = programs[name].slice(slice_s)
+                    shown = fmt(kind, figure(kind, *got)) if got else "    (< 2 buffers)"
+                    report(f"round {r + 1:2} {kind:6} {name:9} {shown}")
             for name in names:
                 programs[name].finish()
+            pairs = aligned(kind, programs["sketch"], programs["reference"], rounds)
+            whole = aligned(kind, programs["sketch"], programs["reference"], 1)[0]
         finally:
             for p in programs.values():
                 p.close()
-    return results
+    return {"sketch": [a for a, _ in pairs], "reference": [b for _, b in pairs],
+            "whole": whole}
 
 
 def fmt(kind, value):
@@ -355,11 +435,12 @@ def main():
     p.add_argument("--seeder", help="seed pinning library (default: BIN/libfixed-seed.so)")
     p.add_argument("--random-seed", action="store_true",
                    help="let each run seed itself instead of pinning the seed")
-    p.add_argument("--rounds", type=int, default=15)
-    p.add_argument("--slice", type=float, default=1.0,
-                   help="seconds per slice for cpu and allocs (default: %(default)s)")
-    p.add_argument("--rate-slice", type=float, default=4.0,
-                   help="seconds per slice for rate (default: %(default)s)")
+    p.add_argument("--rounds", type=int, default=20,
+                   help="rounds per kind; allocs, being exact, takes at most %d" % ALLOC_ROUNDS)
+    p.add_argument("--slice", type=float, default=0.5,
+                   help="seconds per slice at 8 x 8 (default: %(default)s)")
+    p.add_argument("--rate-slice", type=float, default=3.0,
+                   help="seconds per slice at 1024 x 768 (default: %(default)s)")
     p.add_argument("--kinds", default=",".join(KINDS),
                    help="comma-separated subset of " + ",".join(KINDS))
     p.add_argument("--no-pin", action="store_true",
@@ -392,7 +473,7 @@ def main():
         if shutil.which(tool) is None:
             p.error(f"{tool} is not installed")
 
-    cpus = dict.fromkeys(("server", "script", "single", "multi")) if args.no_pin else placement()
+    cpus = dict.fromkeys(("server", "script", "single", "all")) if args.no_pin else placement()
     if cpus["script"]:
         os.sched_setaffinity(0, cpus["script"])
     # Ctrl-C and SIGTERM unwind through the clean-up of every program and server.
@@ -404,8 +485,9 @@ def main():
 
     results = {k: run_kind(k, args, cpus, report) for k in kinds}
 
-    slices = f"slices {args.rate_slice:g} s (rate), {args.slice:g} s (cpu, allocs)"
-    print(f"medians over {args.rounds} rounds, {slices}")
+    slices = f"slices {args.rate_slice:g} s at 1024 x 768, {args.slice:g} s at 8 x 8"
+    print(f"medians over {args.rounds} rounds ({ALLOC_ROUNDS} for allocs, taken over their whole "
+          f"common range), {slices}")
     print(f"{'':32} {'sketch':>13} {'reference':>13} {'ratio':>7}  {'ratio IQR':>13}  target")
     labels = {"rate": "updates per second, 1024 x 768",
               "cpu": "CPU per update, 8 x 8",
@@ -417,13 +499,17 @@ def main():
         ratios = [a / b if b else (1.0 if a == b else float("inf"))
                   for a, b in zip(s_vals, r_vals)]
         ratio = statistics.median(ratios)
+        if k == "allocs":
+            # Counts are exact: the whole common range says it best.
+            s, ref = results[k]["whole"]
+            ratio = s / ref if ref else (1.0 if s == ref else float("inf"))
         q = statistics.quantiles(ratios, n=4) if len(ratios) > 1 else [ratio] * 3
         if k == "rate":
             ok, target = ratio >= RATE_MIN, f">= {RATE_MIN:.2f}"
         elif k == "cpu":
             ok, target = ratio <= CPU_MAX, f"<= {CPU_MAX:.2f}"
         else:
-            ok, target = s <= ref, "<= reference"
+            ok, target = s <= ref + ALLOC_SLACK, "<= reference"
         missed |= not ok
         print(f"{labels[k]:32} {fmt(k, s)} {fmt(k, ref)} {ratio:7.3f}  "
               f"{q[0]:6.3f}-{q[2]:6.3f}  {target} {'met' if ok else 'MISSED'}")
@@ -433,6 +519,6 @@ def main():
 if __name__ == "__main__":
     try:
         sys.exit(main())
-    except BenchError as e:
+    except (BenchError, subprocess.TimeoutExpired) as e:
         print(f"run.py: {e}", file=sys.stderr)
         sys.exit(2)

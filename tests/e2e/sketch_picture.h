@@ -1,13 +1,16 @@
 #pragma once
 // Reading the sketch's shared vertex back from its pixels.
 //
-// Every triangle has the shared vertex P as a corner, and a triangle is
-// convex, so every lit pixel sees P along a straight path that stays inside
-// its triangle: the lit part of the picture is star-shaped around P. From any
-// other point Q the spikes of black between the triangles hide lit pixels.
-// The free vertices are random, so instead of a colour at a fixed place the
-// tests ask how many lit pixels cannot see a candidate point.
+// The free vertices are random, so no pixel has a known colour. What holds
+// for any start state: every triangle has the shared vertex P as a corner and
+// is convex, so it contains the straight path from any of its pixels to P.
+// Along such a path the set of triangles overhead can only grow, and since
+// all of them are red 255 at the same alpha, so does the red level. Toward
+// any other point the paths leave triangles and the red drops somewhere.
+// The tests ask, for a candidate point, how many lit pixels see the red thin
+// out on their way to it.
 
+#include <initializer_list>
 #include <string>
 
 #include "xharness.h"
@@ -19,15 +22,14 @@ struct Point {
 };
 
 // One layer of red 255 at alpha 100/255 over black already gives red 100.
-inline bool lit(const xh::Rgb& p) { return p.r >= 50; }
-
-// How many triangles cover a pixel, read from its red level (all of them are
-// red 255); 8 stands for eight or more.
-int layers(const xh::Rgb& p);
+inline constexpr int kLitRed = 50;
+inline bool lit(const xh::Rgb& p) { return p.r >= kLitRed; }
 
 // Of the lit pixels on a regular grid, the share whose straight path to
 // `apex` (window pixels; it may lie outside the picture) passes fewer layers
-// than it starts on. 0 for the true shared vertex; clearly more elsewhere.
+// (less red) than it starts on. 0 for the true shared vertex; a few percent
+// and more for a point well away from it, unless nearly all of the picture
+// lies beyond that point as seen from the vertex (the tests pick their points).
 double thinningShare(const xh::Image& picture, Point apex);
 
 // Share of lit pixels in the picture.

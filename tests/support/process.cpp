@@ -307,6 +307,8 @@ bool Process::writeStdin(const std::string& text) {
 
 void Process::closeStdin() { closeFd(stdin_); }
 
+void Process::closeStdout() { closeFd(out_.fd); }
+
 void Process::reap(int flags) {
     if (status_ || pid_ <= 0) return;
     int st = 0;

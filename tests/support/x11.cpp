@@ -281,6 +281,16 @@ bool XClient::waitForSize(Window w, int width, int height, Ms timeout) {
         timeout);
 }
 
+std::optional<int> XClient::initialState(Window w) {
+    if (lost_) return std::nullopt;
+    XWMHints* hints = XGetWMHints(dpy_, w);
+    if (!hints) return std::nullopt;
+    std::optional<int> state;
+    if (hints->flags & StateHint) state = hints->initial_state;
+    XFree(hints);
+    return state;
+}
+
 void XClient::movePointer(Window w, int x, int y) {
     Geometry g = geometry(w);
     movePointerOnRoot(g.x + x, g.y + y);

@@ -109,6 +109,10 @@ public:
     const std::string& stdoutText() const { return out_.data; }
     const std::string& stderrText() const { return err_.data; }
 
+    // Stops reading standard output and closes the read end, as a reader
+    // that exits does (`| head -1`): the child's next writes get EPIPE.
+    void closeStdout();
+
     // Writes to the child's stdin (StdinMode::Pipe); closeStdin sends EOF.
     bool writeStdin(const std::string& text);
     void closeStdin();
@@ -232,6 +236,9 @@ public:
     // _NET_WM_NAME (UTF-8) if set, else WM_NAME; nothing if neither is set.
     std::optional<std::string> title(Window w);
     bool waitForSize(Window w, int width, int height, Ms timeout = kWait);
+    // The state the window asks a window manager to show it in first
+    // (WM_HINTS: NormalState, IconicState), if it says.
+    std::optional<int> initialState(Window w);
 
     // Pointer, in coordinates relative to `w`'s top-left corner (may lie outside it).
     void movePointer(Window w, int x, int y);
