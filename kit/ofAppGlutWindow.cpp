@@ -58,7 +58,8 @@ void ofAppGlutWindow::display() {
         glutReshapeWindow(size.requestedWidth, size.requestedHeight);
         SetSystemUIMode(kUIModeNormal, 0);
     }
-    ofFrameDisplay(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    // The size of GLUT's latest reshape report; asking GLUT again costs a server round trip.
+    ofFrameDisplay(size.width, size.height);
     glutSwapBuffers();
     ofFrameShown();
 }

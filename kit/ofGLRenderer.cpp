@@ -55,7 +55,11 @@ void ofGLRenderer::drawTriangle(float x1, float y1, float z1, float x2, float y2
     triPoints_[0] = x1; triPoints_[1] = y1; triPoints_[2] = z1;
     triPoints_[3] = x2; triPoints_[4] = y2; triPoints_[5] = z2;
     triPoints_[6] = x3; triPoints_[7] = y3; triPoints_[8] = z3;
-    glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, triPoints_);
+    // The array never moves, so GL is pointed at it once.
+    if (!arrayBound_) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, triPoints_);
+        arrayBound_ = true;
+    }
     glDrawArrays(GL_TRIANGLE_FAN, 0, 3);
 }

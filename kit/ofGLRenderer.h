@@ -15,4 +15,5 @@ public:
 
 private:
     float triPoints_[9] = {};
+    bool arrayBound_ = false;
 };
