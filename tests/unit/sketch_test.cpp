@@ -170,16 +170,19 @@ TEST_F(Sketch, AZeroVelocityBeyondAnEdgeAlternatesItsSign) {
     EXPECT_EQ(app.triangles[0].x1, 200);
 }
 
-TEST_F(Sketch, MagnitudesAndGreenLevelsLastThroughManyUpdates) {
+TEST_F(Sketch, MagnitudesAndGreenLevelsLastThroughAHundredThousandFrames) {
     std::srand(5);
     app.setup();
     TriangleState start[testApp::kTriangles];
     std::memcpy(start, app.triangles, sizeof start);
 
     ::testing::internal::CaptureStdout();
-    for (int i = 0; i < 20000; ++i) {
-        if (i == 5000) ofKit().size = {300, 200, 1024, 768, OF_WINDOW};  // shrink midway
+    for (int i = 0; i < 100000; ++i) {
+        if (i == 5000) ofKit().size = {300, 200, 1024, 768, OF_WINDOW};  // shrink, then grow
+        if (i == 60000) ofKit().size = {1500, 900, 1024, 768, OF_WINDOW};
         app.update();
+        recorder->reset();
+        app.draw();
     }
     std::fflush(stdout);
     ::testing::internal::GetCapturedStdout();
