@@ -182,7 +182,9 @@ TEST_F(Robustness, ResidentSizeStaysSteady) {
     largestDuring(7000ms);
     const long late = largestDuring(3000ms);
     ASSERT_GT(early, 0) << app->describe();
-    EXPECT_LE(late - early, 1024) << "KiB: " << early << " at 2 to 5 s, " << late
+    // A sanitized build's allocator alone adds about a megabyte in this time;
+    // a kilobyte lost per frame adds several.
+    EXPECT_LE(late - early, 2048) << "KiB: " << early << " at 2 to 5 s, " << late
                                   << " at 12 to 15 s";
     EXPECT_TRUE(endsOnEscape()) << app->describe();
 }
