@@ -143,6 +143,7 @@ TEST_F(Robustness, WindowManagerCloseEndsThroughTheExitPath) {
     auto status = app->waitExit();
     ASSERT_TRUE(status) << "still running after WM_DELETE_WINDOW\n" << app->describe();
     EXPECT_TRUE(status->success()) << app->describe();
+    ASSERT_FALSE(app->stdoutText().empty());
     EXPECT_EQ(app->stdoutText().back(), '\n') << "output not flushed at exit";
     EXPECT_EQ(app->stderrText(), "");
 }

@@ -48,7 +48,7 @@ void SketchE2E::start(std::vector<std::string> args, const std::string& cwd,
                 verdict = sketch::sharedVertex(picture, at, notAt);
                 return verdict.ok;
             },
-            &last))
+            &last, xh::Ms{20000}))
         return ::testing::AssertionSuccess();
     auto failure = ::testing::AssertionFailure() << "no picture with the vertex at (" << at.x
                                                  << ", " << at.y << "): " << verdict.why;

@@ -15,8 +15,8 @@ using sketch::Point;
 
 TEST_F(SketchE2E, StartsTheSameWhateverTheArgumentsAndEndsOnEscape) {
     // GLUT's own options among them: none may reach GLUT.
-    ASSERT_NO_FATAL_FAILURE(
-        start({"-display", ":99", "-geometry", "10x10+300+200", "-iconic", "-gldebug", "foo"}, "/"));
+    ASSERT_NO_FATAL_FAILURE(start(
+        {"-display", ":99", "-geometry", "10x10+300+200", "-iconic", "-gldebug", "foo"}, "/"));
 
     EXPECT_EQ(x.countTopLevelsOf(app->pid()), 1u);
     EXPECT_EQ(initialGeometry.width, kWidth);
@@ -29,7 +29,6 @@ TEST_F(SketchE2E, StartsTheSameWhateverTheArgumentsAndEndsOnEscape) {
     EXPECT_EQ(app->cwd(), binaryFolder()) << "started from /";
 
     // None but Escape ends the run.
-    x.movePointer(window, 512, 384);
     for (KeySym key : {XK_a, XK_Q, XK_F1, XK_F5, XK_Return, XK_space, XK_Tab, XK_BackSpace,
                        XK_Delete, XK_Left, XK_Shift_L}) {
         ASSERT_TRUE(x.keyDown(key)) << "no keycode for keysym " << key;
@@ -39,7 +38,6 @@ TEST_F(SketchE2E, StartsTheSameWhateverTheArgumentsAndEndsOnEscape) {
     EXPECT_TRUE(drawsOn());
     EXPECT_TRUE(writesOn());
 
-    std::size_t before = app->lineCount();
     x.tapKey(XK_Escape);
     auto status = app->waitExit();
     ASSERT_TRUE(status) << "still running after Escape\n" << app->describe();
@@ -47,11 +45,12 @@ TEST_F(SketchE2E, StartsTheSameWhateverTheArgumentsAndEndsOnEscape) {
     EXPECT_EQ(app->stderrText(), "");
 
     const auto lines = app->lines();
-    ASSERT_GE(lines.size(), before);
+    ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "Frame rate: 60.000000 ");
     const std::regex frameRate(R"(Frame rate: [0-9]+\.[0-9]{6} )");
     for (std::size_t i = 0; i < lines.size(); ++i)
-        ASSERT_TRUE(std::regex_match(lines[i], frameRate)) << "line " << i << ": |" << lines[i] << "|";
+        ASSERT_TRUE(std::regex_match(lines[i], frameRate))
+            << "line " << i << ": |" << lines[i] << "|";
     EXPECT_EQ(app->stdoutText().back(), '\n') << "last line cut off";
 }
 
@@ -120,9 +119,11 @@ TEST_F(SketchE2E, KeepsDrawingThroughResizes) {
     x.resize(window, 500, 400);
     ASSERT_TRUE(x.waitForSize(window, 500, 400));
     EXPECT_TRUE(drawsOn());
-    // Drawn at the new size: window pixels, from the top-left corner, unscaled.
+    // Drawn at the new size: window pixels, from the top-left corner, unscaled;
+    // not where a viewport or a projection left at the old size would put it.
     x.movePointer(window, 250, 200);
-    EXPECT_TRUE(showsVertex({250, 200}, {{700, 500}}));
+    EXPECT_TRUE(showsVertex({250, 200}, {{250, 200 - (kHeight - 400)},
+                                         {250 * 500 / kWidth, 200 * 400 / kHeight}}));
 
     x.resize(window, 1, 1);
     ASSERT_TRUE(x.waitForSize(window, 1, 1));

@@ -167,11 +167,11 @@ std::optional<pid_t> XClient::ownerPid(Window w) {
     if (lost_) return std::nullopt;
     if (auto p = cardinalProperty(w, atom("_NET_WM_PID"))) return pid_t(*p);
     if (!hasClientPids_) return std::nullopt;
-    XResClientIdSpec spec{w, XRES_CLIENT_ID_PID_MASK};
+    XResClientIdSpec query{w, XRES_CLIENT_ID_PID_MASK};
     long count = 0;
     XResClientIdValue* values = nullptr;
     std::optional<pid_t> pid;
-    if (XResQueryClientIds(dpy_, 1, &spec, &count, &values) == Success) {
+    if (XResQueryClientIds(dpy_, 1, &query, &count, &values) == Success) {
         for (long i = 0; i < count; ++i)
             if (XResGetClientIdType(&values[i]) == XRES_CLIENT_ID_PID) {
                 pid_t p = XResGetClientPid(&values[i]);

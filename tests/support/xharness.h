@@ -72,8 +72,8 @@ enum class StdoutMode {
 };
 
 struct ProcessOptions {
-    std::vector<std::string> argv;  // argv[0] is the program path (execv, no PATH search
-                                    // unless it has no slash)
+    std::vector<std::string> argv;  // argv[0]: the program's path; a bare name is
+                                    // looked up in PATH
     std::string display;            // DISPLAY for the child; empty leaves it unset
     std::vector<std::pair<std::string, std::string>> env;  // extra or overriding variables
     std::string cwd;                                       // empty: the test's own
@@ -206,7 +206,11 @@ struct Geometry {
 // An X connection of the test's own, for finding, driving and reading back
 // the windows of a program under test. Throws std::runtime_error if it cannot
 // connect. XTest input goes to wherever the pointer / focus is, as with a real
-// user; with no window manager running, the focus follows the pointer.
+// user; with no window manager running, the focus follows the pointer unless
+// set (focus). Every call waits until the server has handled it (XSync).
+// X errors from requests on windows that have gone are ignored process-wide
+// (the default Xlib handler would end the test); a failed request shows as
+// an empty result. One thread only, like Xlib without XInitThreads.
 class XClient {
 public:
     explicit XClient(const std::string& display);
@@ -252,6 +256,7 @@ public:
     bool keyUp(KeySym sym);
     bool tapKey(KeySym sym);
 
+    // The server refuses a width or height of 0 (BadValue): nothing changes.
     void resize(Window w, int width, int height);
     void moveWindow(Window w, int x, int y);
     // WM_PROTOCOLS / WM_DELETE_WINDOW, as a window manager sends it on close.
