@@ -53,11 +53,6 @@ public:
         for (const Listener& l : snapshot) l.call(l, args);
     }
 
-    std::size_t size() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return listeners_.size();
-    }
-
 private:
     struct Dummy {};
     using Bytes = std::array<unsigned char, sizeof(void (Dummy::*)())>;

@@ -41,5 +41,3 @@ void ofSeedRandom() {
     gettimeofday(&tv, nullptr);
     std::srand(static_cast<unsigned>(tv.tv_sec ^ tv.tv_usec ^ getpid()));
 }
-
-void ofSeedRandom(int seed) { std::srand(static_cast<unsigned>(seed)); }

@@ -18,4 +18,3 @@ float ofRandomHeight();
 
 // Seeds the generator from the time of day and the process id.
 void ofSeedRandom();
-void ofSeedRandom(int seed);
