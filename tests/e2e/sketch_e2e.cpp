@@ -12,9 +12,7 @@ void SketchE2E::start(std::vector<std::string> args, const std::string& cwd,
     options.argv.insert(options.argv.end(), args.begin(), args.end());
     options.display = server.display();
     options.cwd = cwd;
-    // In a sanitized build: the GL driver leaves allocations behind at exit, in
-    // a module already unloaded, that no suppression can name. What the sketch
-    // holds on to while it runs is measured by the resident-size test.
+    // A test's own sanitizer options add to those of the environment.
     std::string asan = std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "";
     for (auto it = options.env.begin(); it != options.env.end();) {
         if (it->first == "ASAN_OPTIONS") {
@@ -24,7 +22,7 @@ void SketchE2E::start(std::vector<std::string> args, const std::string& cwd,
             ++it;
         }
     }
-    options.env.emplace_back("ASAN_OPTIONS", asan + ":detect_leaks=0");
+    if (!asan.empty()) options.env.emplace_back("ASAN_OPTIONS", asan);
     app.emplace(options);
     window = x.findWindow(app->pid());
     ASSERT_NE(window, 0u) << "no window\n" << app->describe();

@@ -124,8 +124,6 @@ protected:
         xh::ProcessOptions o;
         o.argv = {XH_PROBE};
         o.display = server.display();
-        // A sanitized build: the GL driver's allocations outlive the probe.
-        o.env = {{"ASAN_OPTIONS", "detect_leaks=0"}};
         app.emplace(o);
         window = x.findWindow(app->pid());
         ASSERT_NE(window, 0u) << app->describe();
